@@ -12,6 +12,11 @@
 
 class SdlMixerBackend : public SoundBackend {
  public:
+  // The device is closed before the bus goes: its thread would otherwise go on mixing
+  // into freed memory. The game's backend is a static, destroyed at exit, which can come
+  // without FSOUND_Close (Xlib ends the program when the X server goes away).
+  ~SdlMixerBackend() override { Close(); }
+
   float Version() override;
   bool SetOutput(int outputType) override;
   bool SetDriver(int driver) override;

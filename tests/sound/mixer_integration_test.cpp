@@ -6,10 +6,12 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/sound/fmod.h"
+#include "platform/sound/sdl_mixer_backend.h"
 #include "platform/sound/sound_backend_testing.h"
 #include "tests/support/sound/song_wait.h"
 #include "tests/support/sound/synth_audio.h"
@@ -206,6 +208,18 @@ TEST_F(MixerPlayback, InitFailsCleanlyWithoutAnAudioDevice) {
   EXPECT_EQ(FMUSIC_LoadSongMemory("x", 1), nullptr);
   ScopedEnv dummy("SDL_AUDIODRIVER", "dummy");
   EXPECT_TRUE(FSOUND_Init(44100, 32, 1));
+}
+
+// The game's backend is a static: an exit without FSOUND_Close destroys it with the
+// device open, whose thread mixes every buffer into the backend's effect bus.
+TEST_F(MixerPlayback, ABackendDestroyedOpenClosesTheDeviceBeforeItsBusGoes) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  auto backend = std::make_unique<SdlMixerBackend>();
+  ASSERT_TRUE(backend->Init(44100, 32, 0)) << SDL_GetError();
+  backend.reset();
+  const bool open = Mix_QuerySpec(nullptr, nullptr, nullptr) != 0;
+  if (open) Mix_CloseAudio();
+  EXPECT_FALSE(open) << "the audio thread went on mixing into the effect bus of a backend that is gone";
 }
 
 }  // namespace
