@@ -84,6 +84,8 @@ bool ChildProcess::WaitExit(int timeoutMs, int* exitCode, bool* signalled) {
   return true;
 }
 
+int ChildProcess::Signal() const { return m_bExited && WIFSIGNALED(m_nStatus) ? WTERMSIG(m_nStatus) : 0; }
+
 void ChildProcess::Stop() {
   if (m_pid <= 0 || Reap(false)) return;
   kill(m_pid, SIGTERM);

@@ -23,6 +23,8 @@ class ChildProcess {
   // Waits up to `timeoutMs` for the exit; true with the exit code when it exited
   // normally, false on a timeout or a signal (`*signalled` set then).
   bool WaitExit(int timeoutMs, int* exitCode, bool* signalled = nullptr);
+  // The signal that ended the program, or 0 while it runs or when it exited.
+  int Signal() const;
   // SIGTERM, then SIGKILL after a grace time; reaps the process.
   void Stop();
 

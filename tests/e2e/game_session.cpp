@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,15 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 std::string GameSession::GameDirectory() {
   const char* other = getenv("VANTOREL_E2E_GAME_DIR");
   return other && *other ? other : VANTOREL_BINARY_DIR;
+}
+
+std::vector<std::string> GameSession::GameCommand() {
+  std::vector<std::string> command;
+  const char* wrapper = getenv("VANTOREL_E2E_WRAPPER");
+  std::istringstream words(wrapper ? wrapper : "");
+  for (std::string word; words >> word;) command.push_back(word);
+  command.push_back(GameDirectory() + "/vantorel");
+  return command;
 }
 
 GameSession::GameSession() {
@@ -68,7 +78,7 @@ bool GameSession::Start(std::string* error) {
     environment.push_back("SDL_AUDIODRIVER=disk");
     environment.push_back("SDL_DISKAUDIOFILE=" + m_soundFile);
   }
-  if (!m_game.Start({game + "/vantorel"}, environment, m_folder, PathOf("game.out"))) {
+  if (!m_game.Start(GameCommand(), environment, m_folder, PathOf("game.out"))) {
     *error = "cannot start " + game + "/vantorel";
     return false;
   }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32.h"
 #include "tests/e2e/board_view.h"
@@ -19,6 +20,10 @@ class GameSession {
   // Where the game and its resource library are taken from: this build, or the build
   // that VANTOREL_E2E_GAME_DIR names (a Release build, the one players run).
   static std::string GameDirectory();
+  // The game may run under another program that execs it in its own process, so the
+  // window still carries the game's pid: VANTOREL_E2E_WRAPPER holds that program and
+  // its arguments, split at spaces ("valgrind --log-file=vg.log", "env LP_NUM_THREADS=0").
+  static std::vector<std::string> GameCommand();
 
   GameSession();
   ~GameSession();  // stops the game and the display; the folder goes unless Keep()
@@ -66,7 +71,12 @@ class GameSession {
   void PressWithShift(unsigned long keysym);
 
   bool Running() { return m_game.Running(); }
-  bool WaitExit(int timeoutMs, int* exitCode) { return m_game.WaitExit(timeoutMs, exitCode); }
+  bool WaitExit(int timeoutMs, int* exitCode, bool* signalled = nullptr) {
+    return m_game.WaitExit(timeoutMs, exitCode, signalled);
+  }
+  pid_t Pid() const { return m_game.Pid(); }
+  // The signal that ended the game, or 0.
+  int Signal() const { return m_game.Signal(); }
 
  private:
   // The window is full screen at the mode's size when it keeps that size while the
