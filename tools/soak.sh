@@ -64,7 +64,9 @@ environment=()
 [[ $mesa_threads = 1 ]] || environment+=(LP_NUM_THREADS=0)
 wrapper=()
 [[ ${#environment[@]} -eq 0 ]] || wrapper+=(env "${environment[@]}")
+patience=1
 if [[ $valgrind = 1 ]]; then
+  patience=10
   wrapper+=(valgrind --error-limit=no --num-callers=30 --suppressions="$root/tools/soak-valgrind.supp"
             --log-file=valgrind.log)
 fi
@@ -82,6 +84,7 @@ ulimit -c unlimited
 # One session; its output goes to $results/<n>.out.
 play() {
   env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 VANTOREL_E2E_GAME_DIR="$game_dir" \
+    TSAN_OPTIONS="exitcode=0 ${TSAN_OPTIONS:-}" VANTOREL_E2E_PATIENCE="$patience" \
     VANTOREL_E2E_WRAPPER="${wrapper[*]}" VANTOREL_SOAK_SEED=$((seed + $1)) VANTOREL_SOAK_ACTIONS="$actions" \
     "$harness/soak_session" >"$results/$1.out" 2>&1 || true
 }
@@ -97,7 +100,7 @@ races_in_our_code() {
 }
 
 # What a finished session left: counts, and the folder kept or removed.
-total_moves=0 crashes=0 reports=0 library_races=0 misses=0 lost=0
+total_moves=0 crashes=0 reports=0 library_races=0 misses=0 lost=0 unstarted=0
 look_at() {
   local out=$results/$1.out line folder moves end
   line=$(grep -m1 '^SOAK ' "$out" || true)
@@ -107,6 +110,7 @@ look_at() {
     tail -5 "$out"
     return
   fi
+  [[ $line != *started=no* ]] || unstarted=$((unstarted + 1))
   folder=$(sed 's/.*folder=\([^ ]*\).*/\1/' <<<"$line")
   moves=$(sed 's/.*moves=\([0-9]*\).*/\1/' <<<"$line")
   end=$(sed 's/.*end=\([^ ]*\).*/\1/' <<<"$line")
@@ -154,6 +158,6 @@ while ((done_count < sessions)); do
   done
   running=("${still[@]+"${still[@]}"}")
 done
-echo "harness misses: $misses; sessions that did not start: $lost; sessions with tool reports: $reports;" \
+echo "harness misses: $misses; sessions not brought into play: $unstarted; lost: $lost; with tool reports: $reports;" \
   "ThreadSanitizer reports inside libraries only: $library_races; results in $results"
 echo "$sessions sessions, $total_moves moves, $crashes crashes"

@@ -21,6 +21,13 @@ constexpr size_t kPaceFrames = 15;  // frame gaps the game's pace is taken from
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// A game run under a slow tool (valgrind) is given VANTOREL_E2E_PATIENCE times as long
+// for everything it is waited for.
+int Patient(int ms) {
+  const char* factor = getenv("VANTOREL_E2E_PATIENCE");
+  return factor && atoi(factor) > 1 ? ms * atoi(factor) : ms;
+}
+
 }  // namespace
 
 std::string GameSession::GameDirectory() {
@@ -143,7 +150,7 @@ ScreenImage GameSession::Capture() {
 }
 
 bool GameSession::WaitFor(const std::function<bool(const ScreenImage&)>& condition, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patient(timeoutMs));
   while (std::chrono::steady_clock::now() < deadline) {
     if (condition(Capture())) return true;
     if (!m_game.Running()) return false;
@@ -158,7 +165,7 @@ bool GameSession::Holds(const std::function<bool(const ScreenImage&)>& condition
 }
 
 bool GameSession::WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patient(timeoutMs));
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     Pause(50);
@@ -171,7 +178,7 @@ bool GameSession::ForFrames(int frames, const std::function<bool(const ScreenIma
   // The first new frame may have been under way before the call; its gap is not a frame's.
   std::chrono::steady_clock::time_point last;
   for (int seen = 0; seen < frames && m_game.Running();) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stillMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patient(stillMs));
     ScreenImage now = Capture();
     while (now.pixels == before.pixels && std::chrono::steady_clock::now() < deadline && m_game.Running()) {
       Pause(15);

@@ -3,7 +3,7 @@
 // first run's own), take-backs, saves and loads, runs completed, a full board to the
 // records, new games, songs and switches changed in the options. The session looks out
 // for the game's end above all: it prints one line that tools/soak.sh reads,
-//   SOAK folder=<the kept folder> moves=<moves made> misses=<actions that went astray> end=<how it ended>
+//   SOAK folder=<kept folder> started=<yes|no> moves=<moves made> misses=<actions astray> end=<how it ended>
 // where the end is "exit:<code>", "signal:<number>" or "hung". A miss (a ball that did not
 // hop, a board not seen) is the harness losing its way on a busy machine, not a fault.
 // VANTOREL_SOAK_SEED picks the session's choices, VANTOREL_SOAK_ACTIONS how many.
@@ -62,6 +62,9 @@ std::vector<Move> MovesOn(const SavedGame& game) {
 
 class SoakSession : public EndToEndTest {
  protected:
+  // A miss leaves no pictures among the scenarios' artifacts: the soak keeps its folders.
+  void TearDown() override {}
+
   // A random number in 0 .. n - 1.
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
 
@@ -250,6 +253,7 @@ TEST_F(SoakSession, PlaysOneSession) {
     }
   }
   const std::string end = End();
-  std::printf("SOAK folder=%s moves=%d misses=%d end=%s\n", game.Folder().c_str(), m_moves, misses, end.c_str());
+  std::printf("SOAK folder=%s started=%s moves=%d misses=%d end=%s\n", game.Folder().c_str(), started ? "yes" : "no",
+              m_moves, misses, end.c_str());
   std::fflush(stdout);
 }
