@@ -187,6 +187,7 @@ TEST_F(MusicTest, EachRandomSongPlaysOnceSoAnotherFollowsIt) {
     const std::string& played = m_sound.calls.back();
     ASSERT_EQ(0u, played.find("PlaySong"));
     EXPECT_EQ(" once", played.substr(played.size() - 5)) << "a looping song never ends: the rotation stops at it";
+    EXPECT_EQ(80, FMUSIC_GetMasterVolume(m_pContext->m_pSong)) << "the next song does not play at the music volume";
     m_sound.EndSong();
   }
 }

@@ -52,24 +52,25 @@ TEST_F(GameAppTest, AMissingSecondSwitchKeepsWhatTheFirstGave) {
 }
 
 TEST_F(GameAppTest, TheValuesOfOneRunAreTheNextRunsStart) {
-  CTestGameApp& first = MakeApp();
-  CGameContext& c = *m_pContext;
-  c.m_dwWidth = 1024;
-  c.m_dwHeight = 768;
-  first.m_dwMinDepthBits = 16;
-  c.m_bHiRes = c.m_bEnviron = 0;
-  c.m_nMusType = 2;
-  c.m_nMusVolume = 33;
-  c.m_nSoundVolume = 250;
-  c.m_bPlateMov = c.m_bFloorType = 1;
-  c.m_nFloorTex = 3;
-  c.m_nMoveMode = 1;
-  first.WriteSettings();
-  EXPECT_NE(std::string::npos, ReadFile("file.log").find(kWriteOk));
+  // No value at its default, and any two values differ in one of the two runs.
+  const std::vector<int> runs[] = {{1024, 768, 16, 0, 0, 2, 33, 250, 1, 1, 3, 1},
+                                   {800, 600, 16, 0, 1, 3, 250, 1, 1, 0, 4, 2}};
+  for (const std::vector<int>& v : runs) {
+    CTestGameApp& first = MakeApp();
+    CGameContext& c = *m_pContext;
+    c.m_dwWidth = v[0], c.m_dwHeight = v[1], first.m_dwMinDepthBits = v[2];
+    c.m_bHiRes = BYTE(v[3]), c.m_bEnviron = BYTE(v[4]), c.m_nMusType = v[5], c.m_nMusVolume = v[6];
+    c.m_nSoundVolume = v[7], c.m_bPlateMov = BYTE(v[8]), c.m_bFloorType = BYTE(v[9]), c.m_nFloorTex = v[10];
+    c.m_nMoveMode = v[11];
+    first.WriteSettings();
+    EXPECT_NE(std::string::npos, ReadFile("file.log").find(kWriteOk));
 
-  m_pContext = std::make_unique<CGameContext>();
-  MakeApp();
-  EXPECT_EQ((std::vector<int>{1024, 768, 16, 0, 0, 2, 33, 250, 1, 1, 3, 1}), Settings());
+    m_pContext = std::make_unique<CGameContext>();
+    MakeApp();
+    EXPECT_EQ(v, Settings()) << "the next run does not start with the settings the player left (in the order "
+                                "Width Height MinDep HiRes Environ MusType MusVolume SoundVolume PlateMov FloorType "
+                                "FloorTex MoveMode)";
+  }
 }
 
 // The player made the store read-only (left alone even for root): no value is written,

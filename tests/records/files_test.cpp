@@ -37,7 +37,7 @@ using RecordsFileTest = RecordsTest;
 
 TEST_F(SaveFileTest, RoundTripRestoresTheGameAndNeverLowersTheBestScore) {
   for (int i = 0; i < 9; ++i)
-    for (int j = 0; j < 9; ++j) ctx.m_Board[i][j] = (i * 9 + j) % 8;
+    for (int j = 0; j < 9; ++j) ctx.m_Board[i][j] = (i * 3 + j) % 8;  // cell (i, j) and (j, i) mostly differ
   INT saved[9][9];
   std::memcpy(saved, ctx.m_Board, sizeof saved);
   ctx.m_Board[4][4] = CELL_IN_RUN;  // a run being removed is stored as empty
@@ -50,7 +50,7 @@ TEST_F(SaveFileTest, RoundTripRestoresTheGameAndNeverLowersTheBestScore) {
   ASSERT_EQ(S_OK, SaveGame(&ctx));
   const Bytes file = ReadWholeFile("Vantorel.sav");
   ASSERT_EQ(340u, file.size());
-  EXPECT_EQ(ctx.m_Board[2][5], file[36 * 2 + 4 * 5]);
+  EXPECT_EQ(ctx.m_Board[2][5], file[36 * 2 + 4 * 5]) << "cell (2, 5) is not where the file keeps it";
 
   std::memset(ctx.m_Board, 0, sizeof ctx.m_Board);
   for (INT& colour : ctx.m_NextColours) colour = 5;  // the game played on since
@@ -108,6 +108,7 @@ TEST_F(RecordsFileTest, TableWrittenByOneRunReadsBackInTheNext) {
     // Stale letters in the scratch rows never reach the file; a score past 9999 is capped.
     for (RecordRow& row : first.m_SaveRecords) std::memset(row.szName, 'X', sizeof row.szName);
     std::strcpy(first.m_Records[0].szName, "Ann");
+    for (int r = 1; r < 8; ++r) std::snprintf(first.m_Records[r].szName, 12, "Row%d", r);
     first.m_Records[0].dwScore = 70000;
     first.m_Records[5].dwScore = 0;
     first.m_bSaveRecordsRequest = 1;
@@ -119,9 +120,11 @@ TEST_F(RecordsFileTest, TableWrittenByOneRunReadsBackInTheNext) {
   EXPECT_EQ(Bytes({'A', 'n', 'n', 0, 0, 0, 0, 0, 0, 0, 0, 0}), Bytes(file.begin(), file.begin() + 12));
 
   CUpMenu bar(&ctx);
-  EXPECT_STREQ("Ann", ctx.m_Records[0].szName);
+  std::string table;
+  for (const RecordRow& row : ctx.m_Records) table += row.szName + (" " + std::to_string(row.dwScore)) + ", ";
+  EXPECT_EQ("Ann 9999, Row1 90, Row2 80, Row3 70, Row4 60, Row5 0, Row6 40, Row7 30, ", table)
+      << "the records table the next run shows";
   EXPECT_EQ(9999, ctx.m_nBestScore);
-  EXPECT_TRUE(ctx.m_Records[5].dwScore == 0 && ctx.m_Records[3].dwScore == 70);
 
   ASSERT_EQ(0, mkdir("records.rcd.tmp", 0755));
   ctx.m_Records[0].dwScore = 5000;

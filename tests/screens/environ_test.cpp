@@ -1,5 +1,6 @@
 // The room: the caustic cycle and the records of its subsets with their textures,
-// blending and lights, following Environ and HiRes frame by frame; the floor under it.
+// blending and lights, following Environ and HiRes frame by frame; the floor under it, in
+// the picture chosen.
 #include <cstring>
 
 #include "engine/renderqueue.h"
@@ -80,6 +81,21 @@ TEST_F(EnvironTest, TheFloorTiltsWithTheBoardTheBallsStandOn) {
     for (const RenderItem& item : items)
       EXPECT_EQ(0, std::memcmp(&ctx.m_matBoard, &item.m_matWorld, sizeof(D3DXMATRIX)))
           << "wobble " << int(bPlateMov) << ": the floor is not drawn where the balls stand";
+  }
+  // The plates or the whole floor (sub-mesh 0 or 1), in the picture chosen.
+  const struct {
+    BYTE type;
+    INT picture;
+    const char* texture;
+  } choices[] = {{0, 3, "TexPlace03"}, {1, 1, "TexFloor01"}};
+  for (const auto& choice : choices) {
+    ctx.m_bFloorType = choice.type, ctx.m_nFloorTex = choice.picture;
+    floor.Render();
+    const std::vector<RenderItem> items = Queued();
+    queue.Clear();
+    ASSERT_EQ(2u, items.size());
+    EXPECT_STREQ(choice.texture, items[0].m_strTexture) << "the floor's picture";
+    EXPECT_EQ(floor.m_pMesh->m_ppSubMeshes[choice.type], items[0].m_pMesh) << "plates (0) or the whole floor (1)";
   }
 }
 

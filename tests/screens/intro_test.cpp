@@ -22,6 +22,7 @@ class IntroTest : public ScreensTest {
 };
 
 TEST_F(IntroTest, PhaseBoundsAreStrictAndALongFrameJumpsToFullBrightness) {
+  ctx.m_nMusType = 2;
   CIntro intro(&ctx);
   ctx.m_dwMode = GAMEMODE_INTRO;
   Frame(intro, 1000);  // exactly 1000 ms: still black
@@ -66,7 +67,7 @@ TEST_F(IntroTest, PhaseBoundsAreStrictAndALongFrameJumpsToFullBrightness) {
   EXPECT_EQ(GAMEMODE_FLYIN, ctx.m_dwMode);
   EXPECT_EQ(1, ctx.m_bNewGameRequest);
   EXPECT_EQ(nullptr, intro.m_pLogoVB);
-  EXPECT_EQ("GameFone1 loop", SongStarted());
+  EXPECT_EQ("GameFone2 loop", SongStarted()) << "not the song of the track chosen";
   EXPECT_EQ(100, FMUSIC_GetMasterVolume(ctx.m_pSong));
 }
 

@@ -106,6 +106,47 @@ TEST_F(OptionsTest, EachControlActsInsideItsRectangleAndNotOnItsEdges) {
   queue.Clear();
 }
 
+// Two sets of settings that differ in every one: the quads shown lit and the volumes the
+// two knobs stand at.
+TEST_F(OptionsTest, EachSettingLightsItsOwnControlAndMovesItsOwnKnob) {
+  using namespace options_layout;
+  const struct {
+    DWORD width, height;
+    BYTE hiRes, environ, plateMov, floorType;
+    INT musType, musVolume, soundVolume, moveMode, floorTex;
+    const char* lit[kPanels];
+  } cases[] = {{800, 600, 1, 0, 0, 1, 2, 40, 200, 3, 2, {"4 6", "4", "13 22"}},
+               {1024, 768, 0, 1, 1, 0, 0, 250, 1, 0, 4, {"5 7", "6", "4 10 19"}}};
+  for (const auto& k : cases) {
+    ctx.m_dwWidth = k.width, ctx.m_dwHeight = k.height, ctx.m_bHiRes = k.hiRes, ctx.m_bEnviron = k.environ;
+    ctx.m_bPlateMov = k.plateMov, ctx.m_bFloorType = k.floorType, ctx.m_nMusType = k.musType;
+    ctx.m_nMusVolume = k.musVolume, ctx.m_nSoundVolume = k.soundVolume, ctx.m_nMoveMode = k.moveMode;
+    ctx.m_nFloorTex = k.floorTex;
+    COptions options(&ctx);
+    const ScreenVertex(*panels[kPanels])[6] = {options.m_VideoQuads, options.m_SoundQuads, options.m_GameQuads};
+    const char* const panelNames[kPanels] = {
+        "video panel (3-5 the sizes, 6 detail, 7 surroundings)", "sound panel (3-5 the tracks, 6 random)",
+        "game panel (4 moving board, 10-14 the style lamps, 15-19 the plates' pictures, 20-24 the floor's)"};
+    for (int p = 0; p < kPanels; ++p) {
+      std::string lit;
+      for (int q = 0; q < kQuads[p]; ++q) {
+        const AtlasCell on = Cell(Panel(p), q, true);
+        const D3DCOLOR color = VertexColor(Panel(p), q, true);
+        if ((on != Cell(Panel(p), q, false) || color != VertexColor(Panel(p), q, false)) &&
+            panels[p][q][0].tu == on.u && panels[p][q][0].tv == on.v && panels[p][q][0].color == color)
+          lit += (lit.empty() ? "" : " ") + std::to_string(q);
+      }
+      EXPECT_EQ(k.lit[p], lit) << "quads lit on the " << panelNames[p];
+    }
+    const float u = k.width * 0.05f;
+    auto shown = [&](int knob) {
+      return std::lround((options.m_SoundQuads[knob][0].x / u - KnobX(0)) / (KnobX(1) - KnobX(0)));
+    };
+    EXPECT_EQ(k.musVolume, shown(SOUND_MUSIC_KNOB)) << "the volume the music knob shows";
+    EXPECT_EQ(k.soundVolume, shown(SOUND_EFFECT_KNOB)) << "the volume the effects knob shows";
+  }
+}
+
 TEST_F(OptionsTest, ButtonsOfTheCurrentChoiceDoNothingButTheMoveStyleSoundsAgain) {
   COptions options(&ctx);
   ctx.m_nMusType = 2;
@@ -170,6 +211,10 @@ TEST_F(OptionsTest, SlidersFollowTheHeldButtonAndTheirLastTenthIsDead) {
   const size_t nLast = sound.calls.size() - 1;
   EXPECT_EQ(0u, sound.calls[nLast].find("PlaySample"));
   EXPECT_EQ("SetSampleVolume 63", sound.calls[nLast - 1]);  // 125 of 255 is 63 of 128
+  ctx.m_bLeftButton = 1;  // dragged on: the effect still sounding follows
+  CursorAtGrid(18.7f, 8.7f);
+  Frame(options, 16);
+  EXPECT_EQ(250, FSOUND_GetSFXMasterVolume()) << "the effects volume while its slider is dragged";
 }
 
 TEST_F(OptionsTest, SongChangeAndTheCurrentSongWhenTheNewOneFailsToLoad) {
@@ -177,6 +222,7 @@ TEST_F(OptionsTest, SongChangeAndTheCurrentSongWhenTheNewOneFailsToLoad) {
   ClickAt(options, 16.8f, 5.7f);  // track 3
   EXPECT_EQ(3, ctx.m_nMusType);
   EXPECT_EQ("GameFone3 loop", SongStarted());
+  EXPECT_EQ(100, FMUSIC_GetMasterVolume(ctx.m_pSong)) << "the new song does not play at the music volume";
   ClickAt(options, 18.1f, 5.7f);  // random: played once
   EXPECT_EQ(0, ctx.m_nMusType);
   EXPECT_EQ(" once", SongStarted().substr(SongStarted().size() - 5));
