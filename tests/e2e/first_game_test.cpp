@@ -4,38 +4,17 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <deque>
 #include <vector>
 
 #include "tests/e2e/end_to_end_test.h"
 
 namespace {
 
-struct Move {
-  int fromI = -1, fromJ = -1, toI = -1, toJ = -1;
-};
-
 // A ball and the empty cell nearest the player (smallest row) that it can reach.
-Move PlanMove(const SavedGame& game) {
-  Move best;
-  for (int i = 0; i < 9; ++i)
-    for (int j = 0; j < 9; ++j) {
-      if (game.board[i][j] == 0) continue;
-      bool seen[9][9] = {};
-      std::deque<std::pair<int, int>> open{{i, j}};
-      seen[i][j] = true;
-      while (!open.empty()) {
-        const auto [ci, cj] = open.front();
-        open.pop_front();
-        for (const auto& [di, dj] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-          const int ni = ci + di, nj = cj + dj;
-          if (ni < 0 || ni > 8 || nj < 0 || nj > 8 || seen[ni][nj] || game.board[ni][nj] != 0) continue;
-          seen[ni][nj] = true;
-          open.push_back({ni, nj});
-          if (best.fromI < 0 || nj < best.toJ) best = Move{i, j, ni, nj};
-        }
-      }
-    }
+BoardMove PlanMove(const SavedGame& game) {
+  BoardMove best;
+  for (const BoardMove& move : game.Moves())
+    if (best.fromI < 0 || move.toJ < best.toJ) best = move;
   return best;
 }
 
@@ -55,7 +34,7 @@ TEST_F(FirstGameTest, FiveBallsMoveSaveAndTakeBack) {
   EXPECT_TRUE(game.WaitFor([&](const ScreenImage& s) { return ShowsBoard(s, start); }, 5000))
       << "the saved board is not the one on the screen";
 
-  const Move move = PlanMove(start);
+  const BoardMove move = PlanMove(start);
   ASSERT_GE(move.fromI, 0);
   const int colour = start.board[move.fromI][move.fromJ];
   MoveBall(move.fromI, move.fromJ, move.toI, move.toJ);

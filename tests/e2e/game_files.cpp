@@ -1,7 +1,9 @@
 #include "tests/e2e/game_files.h"
 
+#include <deque>
 #include <fstream>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,6 +29,29 @@ int SavedGame::Balls() const {
   for (const auto& column : board)
     for (int32_t cell : column) n += cell != 0;
   return n;
+}
+
+std::vector<BoardMove> SavedGame::Moves() const {
+  std::vector<BoardMove> moves;
+  for (int i = 0; i < 9; ++i)
+    for (int j = 0; j < 9; ++j) {
+      if (board[i][j] == 0) continue;
+      bool seen[9][9] = {};
+      std::deque<std::pair<int, int>> open{{i, j}};
+      seen[i][j] = true;
+      while (!open.empty()) {
+        const auto [ci, cj] = open.front();
+        open.pop_front();
+        for (const auto& [di, dj] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+          const int ni = ci + di, nj = cj + dj;
+          if (ni < 0 || ni > 8 || nj < 0 || nj > 8 || seen[ni][nj] || board[ni][nj] != 0) continue;
+          seen[ni][nj] = true;
+          open.push_back({ni, nj});
+          moves.push_back(BoardMove{i, j, ni, nj});
+        }
+      }
+    }
+  return moves;
 }
 
 bool SavedGame::Read(const std::string& path, SavedGame* game) {

@@ -4,6 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+// A move a board allows: a ball, and an empty cell that a path of empty cells reaches.
+struct BoardMove {
+  int fromI = -1, fromJ = -1, toI = -1, toJ = -1;
+};
 
 // "Vantorel.sav": 340 bytes of little-endian i32; cell (i, j) at 36 i + 4 j, then the
 // three preview colours, then the score.
@@ -13,6 +19,8 @@ struct SavedGame {
   int32_t score = 0;
 
   int Balls() const;
+  // Every move, ball by ball (i, then j), each ball's targets nearest first.
+  std::vector<BoardMove> Moves() const;
   static bool Read(const std::string& path, SavedGame* game);
   bool Write(const std::string& path) const;
 };

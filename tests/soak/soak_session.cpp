@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,34 +29,6 @@ unsigned EnvNumber(const char* name, unsigned fallback) {
   return value && *value ? static_cast<unsigned>(std::strtoul(value, nullptr, 10)) : fallback;
 }
 
-struct Move {
-  int fromI = -1, fromJ = -1, toI = -1, toJ = -1;
-};
-
-// Every move the board allows: a ball and an empty cell that a path of empty cells reaches.
-std::vector<Move> MovesOn(const SavedGame& game) {
-  std::vector<Move> moves;
-  for (int i = 0; i < 9; ++i)
-    for (int j = 0; j < 9; ++j) {
-      if (game.board[i][j] == 0) continue;
-      bool seen[9][9] = {};
-      std::deque<std::pair<int, int>> open{{i, j}};
-      seen[i][j] = true;
-      while (!open.empty()) {
-        const auto [ci, cj] = open.front();
-        open.pop_front();
-        for (const auto& [di, dj] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
-          const int ni = ci + di, nj = cj + dj;
-          if (ni < 0 || ni > 8 || nj < 0 || nj > 8 || seen[ni][nj] || game.board[ni][nj] != 0) continue;
-          seen[ni][nj] = true;
-          open.push_back({ni, nj});
-          moves.push_back(Move{i, j, ni, nj});
-        }
-      }
-    }
-  return moves;
-}
-
 }  // namespace
 
 class SoakSession : public EndToEndTest {
@@ -69,7 +40,7 @@ class SoakSession : public EndToEndTest {
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
 
   // The ball at `from` sent to `to`, and the frames until it stands there.
-  void Play(const Move& move, int colour) {
+  void Play(const BoardMove& move, int colour) {
     const int failuresBefore = Failures();
     MoveBall(move.fromI, move.fromJ, move.toI, move.toJ);
     if (Failures() != failuresBefore) return;
@@ -85,9 +56,9 @@ class SoakSession : public EndToEndTest {
 
   void RandomMove() {
     const SavedGame board = SaveThroughMenu();
-    const std::vector<Move> moves = MovesOn(board);
+    const std::vector<BoardMove> moves = board.Moves();
     if (moves.empty()) return;
-    const Move move = moves[static_cast<size_t>(Pick(static_cast<int>(moves.size())))];
+    const BoardMove move = moves[static_cast<size_t>(Pick(static_cast<int>(moves.size())))];
     Play(move, board.board[move.fromI][move.fromJ]);
   }
 
@@ -109,14 +80,14 @@ class SoakSession : public EndToEndTest {
       return crafted.board[along][along];  // the diagonal ignores `across`
     };
     for (int k = 1; k <= 4; ++k) cell(k, line) = colour;
-    Move move;
+    BoardMove move;
     if (shape == 2) {
       crafted.board[5][7] = colour;
-      move = Move{5, 7, 5, 5};
+      move = BoardMove{5, 7, 5, 5};
     } else {
       const int from = line < 7 ? line + 2 : line - 2;
       cell(5, from) = colour;
-      move = shape == 0 ? Move{5, from, 5, line} : Move{from, 5, line, 5};
+      move = shape == 0 ? BoardMove{5, from, 5, line} : BoardMove{from, 5, line, 5};
     }
     for (int k = 0; k < 3; ++k) crafted.next[k] = 1 + Pick(7);
     crafted.score = Pick(500);
@@ -132,7 +103,7 @@ class SoakSession : public EndToEndTest {
     crafted.next[0] = crafted.next[1] = crafted.next[2] = 7;
     crafted.score = 1000 + Pick(8000);
     if (!Load(crafted)) return;
-    Play(Move{4, 1, 4, 0}, crafted.board[4][1]);
+    Play(BoardMove{4, 1, 4, 0}, crafted.board[4][1]);
     game.WaitFor([](const ScreenImage&) { return false; }, 3000);
     for (unsigned long key : {XK_s, XK_o, XK_a, XK_k}) game.Press(key);
     game.Press(XK_Return);
