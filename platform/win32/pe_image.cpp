@@ -1,5 +1,7 @@
 #include "platform/win32/pe_image.h"
 
+#include "platform/win32/ascii_case.h"
+
 namespace {
 
 const uint16_t kDosMagic = 0x5A4D;         // "MZ"
@@ -13,10 +15,6 @@ const uint64_t kDirectoryHeaderSize = 16;
 const uint64_t kDirectoryEntrySize = 8;
 const uint64_t kDataEntrySize = 16;
 const uint32_t kHighBit = 0x80000000u;
-
-char UpperAscii(uint32_t c) {
-  return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-}
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/win32/ascii_case.h"
 #include "platform/win32/kept_file.h"
 
 // File layout, one entry a line:
@@ -55,17 +56,6 @@ std::mutex g_mutex;
 std::set<OpenKey*>& OpenKeys() {
   static std::set<OpenKey*> keys;
   return keys;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
 }
 
 std::string JoinPath(const std::string& parent, const char* subKey) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/ascii_case.h"
 #include "platform/win32/win32.h"
 
 namespace xfile {
@@ -42,12 +43,13 @@ class XTemplateRegistry {
   XTemplateRegistry() = default;  // empty
   // The standard templates, parsed once; copy it to start a registry of your own.
   static const XTemplateRegistry& Standard();
+  // Names match in any capitals, as modelling tools spell them ("TextureFileName").
   std::shared_ptr<const XTemplate> Find(const std::string& name) const;
-  // A later declaration of a name replaces the earlier one.
+  // A later declaration of a name, in any capitals, replaces the earlier one.
   void Add(std::shared_ptr<const XTemplate> t);
 
  private:
-  std::map<std::string, std::shared_ptr<const XTemplate>> m_templates;
+  std::map<std::string, std::shared_ptr<const XTemplate>, LessNoCase> m_templates;
 };
 
 struct XDataNode;

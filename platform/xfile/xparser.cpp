@@ -190,7 +190,7 @@ HRESULT XParser::ParseTemplate(XTokenReader& reader) {
     m.primitive = PrimitiveOf(tok);
     if (m.primitive == XPrimitive::None) {
       if (tok != XToken::Name) return DXFILEERR_PARSEERROR;
-      if (reader.Text() == t->name) return DXFILEERR_PARSEERROR;  // a template cannot hold itself
+      if (EqualNoCase(reader.Text(), t->name)) return DXFILEERR_PARSEERROR;  // a template cannot hold itself
       if (!m_registry.Find(reader.Text())) return DXFILEERR_NOTEMPLATE;
       m.typeName = reader.Text();
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/d3d8/recording_device.h"
@@ -94,9 +95,27 @@ std::vector<D3DXATTRIBUTERANGE> Table(ID3DXMesh* mesh) {
   return table;
 }
 
+// The standard template names as some modelling tools spell them. Same lengths, so binary
+// name tokens keep their sizes; longer names first, as "Mesh" starts three others.
+std::string Recased(std::string file) {
+  static const char* const kSpellings[][2] = {
+      {"MeshMaterialList", "meshmateriallist"}, {"MeshNormals", "MESHNORMALS"},
+      {"MeshTextureCoords", "meshTextureCoords"}, {"TextureFilename", "TextureFileName"},
+      {"Material", "material"}, {"Mesh", "mesh"}};
+  for (const auto& s : kSpellings) {
+    const size_t length = std::strlen(s[0]);
+    for (size_t at = file.find(s[0]); at != std::string::npos; at = file.find(s[0], at + length)) {
+      file.replace(at, length, s[1]);
+    }
+  }
+  return file;
+}
+
 TEST_F(MeshTest, AllFormsLoadTheSameVerticesAndFaces) {
   const xfile::XMeshData cube = xfile_test::Cube(true, true, true);
   const std::string text = xfile::WriteXText(cube);
+  const std::vector<uint8_t> binary = xfile::WriteXBinary(cube);
+  const std::vector<uint8_t> recasedBinary = xfile_test::Bytes(Recased(std::string(binary.begin(), binary.end())));
   Loaded reference;
   Load(xfile_test::Bytes(text), reference);
   ASSERT_EQ(S_OK, reference.status);
@@ -107,17 +126,33 @@ TEST_F(MeshTest, AllFormsLoadTheSameVerticesAndFaces) {
   EXPECT_EQ(D3DXMESH_SYSTEMMEM, reference.mesh->GetOptions());
   EXPECT_EQ(3u, reference.numMaterials);
 
-  for (const auto& bytes : {xfile::WriteXBinary(cube), xfile::WriteXBinary(cube, true),
-                            xfile::WriteXCompressed(cube, true), xfile::WriteXCompressed(cube, false)}) {
+  const std::pair<const char*, std::vector<uint8_t>> forms[] = {
+      {"binary", binary},
+      {"binary with doubles", xfile::WriteXBinary(cube, true)},
+      {"compressed binary", xfile::WriteXCompressed(cube, true)},
+      {"compressed text", xfile::WriteXCompressed(cube, false)},
+      {"text with template names in other capitals", xfile_test::Bytes(Recased(text))},
+      {"binary with template names in other capitals", recasedBinary},
+      {"compressed binary with template names in other capitals", xfile::CompressXFile(recasedBinary)}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.first);
     Loaded other;
-    Load(bytes, other);
-    ASSERT_EQ(S_OK, other.status);
+    Load(form.second, other);
+    ASSERT_EQ(S_OK, other.status) << "the mesh in " << form.first << " was refused";
     EXPECT_EQ(reference.mesh->GetFVF(), other.mesh->GetFVF());
     EXPECT_EQ(VertexFloats(reference.mesh), VertexFloats(other.mesh));
     EXPECT_EQ(Indices(reference.mesh), Indices(other.mesh));
     EXPECT_EQ(Attributes(reference.mesh), Attributes(other.mesh));
-    EXPECT_EQ(3u, other.numMaterials);
+    ASSERT_EQ(3u, other.numMaterials);
+    EXPECT_FLOAT_EQ(8.0f, other.Materials()[2].MatD3D.Power);
+    EXPECT_STREQ("side.png", other.Materials()[2].pTextureFilename);
   }
+  // A name no capitals make standard stays unknown.
+  std::string unknown = Recased(text);
+  unknown.replace(unknown.find("MESHNORMALS"), 11, "MESHNORMAL ");
+  Loaded refused;
+  Load(xfile_test::Bytes(unknown), refused);
+  EXPECT_EQ(DXFILEERR_NOTEMPLATE, refused.status) << "a mesh holding the unknown template MESHNORMAL was accepted";
 }
 
 TEST_F(MeshTest, NormalsTexcoordsMaterialsAndAdjacency) {
