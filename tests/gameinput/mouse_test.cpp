@@ -110,6 +110,20 @@ TEST_F(MouseTest, TheMiddleButtonGoesBetweenPlayAndTheMenuWithItsSound) {
   EXPECT_EQ(sound.Count("PlaySample"), 2);
 }
 
+TEST_F(MouseTest, OnTheRecordsScreenEitherButtonLeavesButNotWhileANameIsTyped) {
+  ctx.m_dwMode = GAMEMODE_RECORDS;
+  for (Uint8 button : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT}) {
+    const char* strButton = button == SDL_BUTTON_LEFT ? "the left button" : "the right button";
+    for (DWORD dwState : {0u, 1u}) {  // a name being typed, then the table shown
+      ctx.m_dwRecordsState = dwState;
+      Input({Button(button, true)});
+      EXPECT_EQ(ctx.m_dwRecordsState, dwState == 0 ? 0u : 2u)
+          << strButton << (dwState == 0 ? " ends the typing of a name" : " does not leave the records screen");
+      Input({Button(button, false)});
+    }
+  }
+}
+
 TEST_F(MouseTest, PollsAfterTheTickWrapsAndLogsOneFailurePerRun) {
   ctx.m_dwTime = 0xFFFFFFF0u;
   Frame();  // polled at 0xFFFFFFF5
