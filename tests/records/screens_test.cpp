@@ -80,8 +80,12 @@ TEST_F(ScreensTest, DigitsAndNameCharactersTakeTheirSheetCells) {
   screen->FrameMove();
   const float du = 0.142857f;
   ScreenVertex(*name)[6] = screen->m_NameQuads + 33;
-  const float cells[5][2] = {{4 * du, 0.3f}, {0, 0.6f}, {}, {6 * du, 0.9f}, {6 * du, 0.3f}};  // Z o _ 9 cursor
-  for (int k : {0, 1, 3, 4}) ExpectCell(name[k], cells[k][0], cells[k][1], du, 0.1f);
+  // Z, o, 9, space, _
+  const float cells[5][2] = {{4 * du, 0.3f}, {0, 0.6f}, {2 * du, 0.9f}, {6 * du, 0.9f}, {6 * du, 0.3f}};
+  for (int k = 0; k < 5; ++k) {
+    SCOPED_TRACE(std::string("the typed '") + "Zo9 _"[k] + "' shows as another symbol");
+    ExpectCell(name[k], cells[k][0], cells[k][1], du, 0.1f);
+  }
   std::strcpy(ctx.m_Records[3].szName, "Z\x7f");  // no cell for it; the old cursor mark goes
   screen->FrameMove();
   ExpectCell(name[1], 0, 0, 0, 0);
