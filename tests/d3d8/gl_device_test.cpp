@@ -393,8 +393,20 @@ TEST_F(GLDeviceTest, MinimisedWindowLosesTheDeviceUntilReset) {
 }
 
 TEST_F(GLDeviceTest, PresentLetterboxesAndMapsMouseBackToTheBackBuffer) {
-  // 64x64 into a 320x240 window: a 240x240 view centred horizontally.
+  // 64x64 into a 320x240 window: a 240x240 view centred horizontally; top half red, bottom half blue.
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0);
+  const D3DRECT top = {0, 0, 64, 32};
+  device->Clear(1, &top, D3DCLEAR_TARGET, D3DCOLOR_XRGB(255, 0, 0), 1.0f, 0);
   ASSERT_EQ(S_OK, device->Present(nullptr, nullptr, nullptr, nullptr));
+  // The window's own buffer, as the driver keeps it after the swap (bottom row first); a
+  // driver that discards it reads neither colour.
+  GLFunctions gl;
+  ASSERT_TRUE(gl.Load());
+  gl.BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  unsigned char shown[2][4] = {};
+  glReadPixels(160, 219, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, shown[0]);
+  glReadPixels(160, 20, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, shown[1]);
+  EXPECT_FALSE(shown[0][2] > 128 || shown[1][0] > 128) << "the window shows the frame upside down";
   int x = 0, y = 0;
   ASSERT_TRUE(D3D8WindowToBackBuffer(Hwnd(), 160, 120, &x, &y));
   EXPECT_EQ(32, x);
