@@ -273,11 +273,12 @@ TEST_F(RealDeviceTest, MinimiseLosesTheDeviceRestoreResetsItAndMouseMotionArrive
       motion.motion.y = 20;
       SDL_PushEvent(&motion);
     }
-    if (a.frames == 6) PostMessage(a.m_hWnd, WM_CLOSE, 0, 0);
+    if (a.frames == 6) PushWindowEvent(id, SDL_WINDOWEVENT_CLOSE);  // the title bar's close button
+    if (a.frames == 30) PostMessage(a.m_hWnd, WM_CLOSE, 0, 0);       // a safety net
   };
   EXPECT_EQ(0, app.Run());
   EXPECT_EQ(restoresBefore + 1, app.restores);  // reset once after the restore, no frame lost for good
-  EXPECT_EQ(6, app.frames);
+  EXPECT_EQ(6, app.frames) << "the window's close button did not end the program";
   bool sizedMinimised = false, moved = false, cursorAsked = false;
   for (const auto& m : app.seen) {
     sizedMinimised |= m.first == WM_SIZE && m.second == 0;
