@@ -369,8 +369,8 @@ TEST_F(MeshTest, FramesMoveTheirMeshesAndReferencedMaterialsCount) {
   EXPECT_EQ(D3DFVF_XYZ, l.mesh->GetFVF());
   ASSERT_EQ(3u, l.mesh->GetNumVertices());
   const std::vector<float> v = VertexFloats(l.mesh);
-  // Frame A moves by x + 1, its child A1 by y + 1.
-  EXPECT_EQ(std::vector<float>({1, 1, 0, 2, 1, 0, 1, 2, 0}), v);
+  // Frame A turns a quarter about z and moves by x + 1; its child A1 moves by y + 1 in A's space.
+  EXPECT_EQ(std::vector<float>({0, 0, 0, 0, 1, 0, -1, 0, 0}), v) << "a child frame is placed outside its parent's turn";
   ASSERT_EQ(1u, l.numMaterials);
   EXPECT_EQ(1.0f, l.Materials()[0].MatD3D.Diffuse.r);
   EXPECT_STREQ("red.png", l.Materials()[0].pTextureFilename);
