@@ -6,6 +6,7 @@
 
 #include "engine/listengine.h"
 #include "game/ball.h"
+#include "game/savefile.h"
 #include "shell/resource.h"
 #include "tests/gameapp/gameapp_fixture.h"
 
@@ -138,6 +139,35 @@ TEST_F(FrameTest, UndoAfterARunBringsBackTheRemovedBallsAndTheMovedOne) {
   EXPECT_NE(nullptr, BallAt(4, 2));
   EXPECT_EQ(nullptr, BallAt(4, 0));
   EXPECT_EQ(0, m_pContext->m_bUndoAvailable);
+}
+
+// What was saved comes back whole, over a game played on with a ball picked.
+TEST_F(FrameTest, ALoadedGameIsTheSavedOneWithNothingOfTheGameItReplaced) {
+  CTestGameApp& app = StartApp();
+  m_pContext->m_dwMode = GAMEMODE_PLAY;
+  SetBoard({{0, 0, 3}, {4, 4, 5}, {8, 2, 7}});
+  const INT preview[3] = {2, 4, 6}, saved[3][3] = {{0, 0, 3}, {4, 4, 5}, {8, 2, 7}};
+  std::memcpy(m_pContext->m_NextColours, preview, sizeof preview);
+  m_pContext->m_nScore = 321;
+  ASSERT_EQ(S_OK, SaveGame(m_pContext.get()));
+  app.NewGame();
+  m_pContext->m_nBestScore = 100;
+  m_pContext->m_bUndoAvailable = 1;
+  for (int k = 0; k < BOARD_CELLS && !m_pContext->m_pSelectedBall; ++k)
+    m_pContext->m_pSelectedBall = m_pContext->m_pBallHit = BallAt(k / BOARD_SIZE, k % BOARD_SIZE);
+  ASSERT_EQ(S_OK, LoadGame(m_pContext.get()));
+  ASSERT_TRUE(RunUntil([this] { return AllBallsResting() && !m_pContext->m_bRebuildBalls; }))
+      << "the balls never settle";
+  EXPECT_EQ(3, CountType("ball"));
+  EXPECT_EQ(3, m_pContext->m_nBallCount) << "the board counts balls it does not hold: the game ends early";
+  for (const auto& ball : saved)
+    EXPECT_TRUE(BallAt(ball[0], ball[1]) && BallAt(ball[0], ball[1])->m_nColour == ball[2])
+        << "no ball of the saved colour at " << ball[0] << ", " << ball[1];
+  EXPECT_EQ(0, std::memcmp(preview, m_pContext->m_NextColours, sizeof preview)) << "the preview is not the saved one";
+  EXPECT_EQ(321, m_pContext->m_nScore);
+  EXPECT_EQ(321, m_pContext->m_nBestScore) << "the best score shown is below the score";
+  EXPECT_FALSE(m_pContext->m_bUndoAvailable) << "Backspace would bring back the game that was replaced";
+  EXPECT_TRUE(!m_pContext->m_pSelectedBall && !m_pContext->m_pBallHit && m_pContext->m_bIdle);
 }
 
 class MusicTest : public FrameTest {

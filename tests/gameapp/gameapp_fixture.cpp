@@ -1,7 +1,13 @@
 #include "tests/gameapp/gameapp_fixture.h"
 
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
 #include "engine/listengine.h"
 #include "engine/myobject.h"
+#include "engine/renderqueue.h"
+#include "platform/xfile/d3dx8mesh.h"
 #include "game/gameapp.h"
 #include "platform/win32/registry.h"
 #include "platform/win32/window_bridge.h"
@@ -78,6 +84,58 @@ void GameAppTest::StoreSetting(const char* strName, DWORD dwValue) {
             RegCreateKeyExA(HKEY_CURRENT_USER, SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
   DXUtil_WriteIntRegKey(key, strName, dwValue);
   RegCloseKey(key);
+}
+
+std::vector<GameAppTest::Drawn> GameAppTest::DrawnIn(DWORD dwMode) {
+  CGameContext& c = *m_pContext;
+  c.m_dwMode = dwMode;
+  c.m_pList->RenderAll();
+  const D3DPRESENT_PARAMETERS& screen = m_pApp->Recording()->PresentParameters();
+  std::vector<Drawn> lines;
+  char text[256];
+  for (RenderNode* pNode = c.m_pRenderQueue->Head(); pNode; pNode = pNode->pNext) {
+    const RenderItem& r = *pNode->pItem;
+    std::snprintf(text, sizeof text, "%s blend %d %u %u:", r.m_strTexture, r.m_bBlend, r.m_dwSrcBlend, r.m_dwDestBlend);
+    Drawn line = {text, "", {}};
+    BYTE* pBytes = nullptr;
+    if (r.m_bQuad && r.m_pVB && SUCCEEDED(r.m_pVB->Lock(0, 0, &pBytes, D3DLOCK_READONLY))) {
+      for (const ScreenVertex* v = reinterpret_cast<ScreenVertex*>(pBytes), *e = v + r.m_dwPrimCount * 3; v < e; ++v) {
+        line.corners.insert(line.corners.end(), {v->x / screen.BackBufferWidth, v->y / screen.BackBufferHeight});
+        std::snprintf(text, sizeof text, " %08x %.3f,%.3f", v->color, v->tu, v->tv);
+        line.shown += text;
+      }
+      r.m_pVB->Unlock();
+    } else if (!r.m_bQuad && r.m_pMesh && SUCCEEDED(r.m_pMesh->LockVertexBuffer(D3DLOCK_READONLY, &pBytes))) {
+      const std::string bytes(pBytes, pBytes + r.m_pMesh->GetNumVertices() * r.m_dwStride);
+      r.m_pMesh->UnlockVertexBuffer();
+      std::snprintf(text, sizeof text, " light %u colour %.2f %.2f %.2f vertices %zx", r.m_dwLight,
+                    r.m_Material.Diffuse.r, r.m_Material.Diffuse.g, r.m_Material.Diffuse.b,
+                    std::hash<std::string>()(bytes));
+      line.what += text;
+      for (int k = 0; k < 16; ++k) line.what += " " + std::to_string(std::lround(r.m_matWorld.m[k / 4][k % 4] * 1000));
+    } else {
+      line.what += " nothing";
+    }
+    lines.push_back(line);
+  }
+  CRecordingDevice* pDevice = m_pApp->Recording();
+  pDevice->ClearCalls();
+  c.m_pRenderQueue->Draw();
+  c.m_pRenderQueue->Clear();
+  for (const D3DCallRecord& call : pDevice->CallsTo("SetTexture")) {
+    IDirect3DBaseTexture8* pTexture = static_cast<IDirect3DBaseTexture8*>(const_cast<void*>(call.objects[0]));
+    IDirect3DDevice8* pOwner = nullptr;
+    if (pTexture && (FAILED(pTexture->GetDevice(&pOwner)) || pOwner != pDevice))
+      lines.push_back({"a texture of another device", "", {}});
+    if (pOwner) pOwner->Release();
+  }
+  for (const auto& light : pDevice->State().lights) {
+    const D3DLIGHT8& l = light.second;
+    std::snprintf(text, sizeof text, "light %u: %d %.2f %.2f %.2f towards %.2f %.2f %.2f", light.first, l.Type,
+                  l.Diffuse.r, l.Diffuse.g, l.Diffuse.b, l.Direction.x, l.Direction.y, l.Direction.z);
+    lines.push_back({text, "", {}});
+  }
+  return lines;
 }
 
 }  // namespace gameapp_test

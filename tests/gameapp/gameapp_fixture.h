@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/gamecontext.h"
@@ -29,6 +31,12 @@ class CTestGameApp : public CGameApp {
   using CGameApp::m_pd3dDevice;
   using CGameApp::m_pList;
   CRecordingDevice* Recording() const { return static_cast<CRecordingDevice*>(m_pd3dDevice); }
+  // Runs once, before the first reset takes the device objects (start-up's switch to full screen).
+  std::function<void()> m_beforeFirstReset;
+  HRESULT InvalidateDeviceObjects() override {
+    if (m_beforeFirstReset) std::exchange(m_beforeFirstReset, nullptr)();
+    return CGameApp::InvalidateDeviceObjects();
+  }
 
  protected:
   IDirect3D8* CreateDirect3D() override {
@@ -58,6 +66,16 @@ class GameAppTest : public ::testing::Test {
   int CountType(const char* strType) const;
   // Stores a settings value as the previous run would have.
   void StoreSetting(const char* strName, DWORD dwValue);
+  // A record drawn: what draws it (texture, blending, a mesh's light, material, vertex
+  // bytes and world matrix), a screen quad's corners as shares of the screen (so two
+  // screen sizes compare) and its colours and texture cells.
+  struct Drawn {
+    std::string what, shown;
+    std::vector<float> corners;
+  };
+  // What the scene draws when rendered in `dwMode` (nothing moves), then a record for each
+  // texture drawn that belongs to another device and one for each of the device's lights.
+  std::vector<Drawn> DrawnIn(DWORD dwMode);
 
   ScopedWorkDir m_work;
   const std::string m_strDir = m_work.Path();

@@ -3,6 +3,7 @@
 // the full-screen reset.
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "engine/camera.h"
@@ -59,6 +60,66 @@ TEST_F(GameAppTest, StartUpLogsTheCapsAssemblesTheSceneAndKeepsItsStatesAcrossTh
   EXPECT_EQ(static_cast<DWORD>(D3DTEXF_LINEAR), device->State().stageStates[0][D3DTSS_MINFILTER]);
   EXPECT_EQ(static_cast<DWORD>(D3DTEXF_LINEAR), device->State().stageStates[0][D3DTSS_MAGFILTER]);
   EXPECT_EQ(static_cast<DWORD>(D3DTEXF_NONE), device->State().stageStates[0][D3DTSS_MIPFILTER]);
+}
+
+// A reset (the switch to full screen at start, Alt+Enter, a lost device) and a change of
+// display mode rebuild every screen: each draws what it drew before, laid out on the new
+// screen size (where the options show the new mode: only the layout is compared there).
+TEST_F(GameAppTest, EveryScreenDrawsAfterAResetAndAModeChangeWhatItDrewBefore) {
+  const std::pair<DWORD, const char*> screens[] = {
+      {GAMEMODE_INTRO, "the intro"}, {GAMEMODE_PLAY, "play"},       {GAMEMODE_MAINMENU, "the main menu"},
+      {GAMEMODE_OPTIONS, "options"}, {GAMEMODE_HELP, "help"},       {GAMEMODE_EXIT, "the exit screen"},
+      {GAMEMODE_RECORDS, "records"}};
+  std::vector<std::vector<Drawn>> before;
+  const auto drawBefore = [&] {
+    before.clear();
+    for (const auto& screen : screens) before.push_back(DrawnIn(screen.first));
+    for (size_t m = 0; m < before.size(); ++m)
+      for (const Drawn& record : before[m])
+        if (record.what.find(": nothing") != std::string::npos)
+          ADD_FAILURE() << screens[m].second << " lacks " << record.what;
+  };
+  // Corners may move by a rounded pixel on another screen size.
+  const auto same = [](const Drawn& a, const Drawn& b, bool bLayoutOnly) {
+    bool close = a.corners.size() == b.corners.size();
+    for (size_t i = 0; close && i < a.corners.size(); ++i) close = std::fabs(a.corners[i] - b.corners[i]) < 0.005f;
+    return close && a.what == b.what && (bLayoutOnly || a.shown == b.shown);
+  };
+  const auto describe = [](const std::vector<Drawn>& records, size_t k) {
+    if (k >= records.size()) return std::string("none");
+    const Drawn& r = records[k];
+    std::string at;
+    if (!r.corners.empty()) at = " from " + std::to_string(r.corners[0]) + "," + std::to_string(r.corners[1]);
+    return r.what + at + r.shown.substr(0, 100);
+  };
+  const auto compare = [&](const char* strChange, bool bLayoutOnly) {
+    for (size_t m = 0; m < before.size(); ++m) {
+      const std::vector<Drawn> after = DrawnIn(screens[m].first), &was = before[m];
+      size_t k = 0;
+      while (k < was.size() && k < after.size() && same(was[k], after[k], bLayoutOnly)) ++k;
+      if (k < was.size() || k < after.size())
+        ADD_FAILURE() << "after " << strChange << " " << screens[m].second << " draws otherwise: record " << k
+                      << " was " << describe(was, k) << "\nand is " << describe(after, k);
+    }
+  };
+  CTestGameApp& app = MakeApp();
+  app.m_beforeFirstReset = drawBefore;
+  ASSERT_EQ(S_OK, app.Create(GetModuleHandle(nullptr)));
+  compare("the switch to full screen at start", false);
+
+  app.NewGame();
+  m_pContext->m_nScore = 1234;
+  m_pContext->m_bGameOverRequest = 1;  // the records screen joins the scene
+  app.FrameMove();
+  drawBefore();
+  ASSERT_EQ(S_OK, app.Resize3DEnvironment());
+  compare("a device reset", false);
+  for (DWORD width : {800u, 640u}) {
+    app.m_dwCreationWidth = width;
+    app.m_dwCreationHeight = width * 3 / 4;
+    ASSERT_EQ(S_OK, app.ChangeToCreationMode());
+    compare(width == 800 ? "a change to 800x600" : "a change back to 640x480", width == 800);
+  }
 }
 
 TEST_F(GameAppTest, HardwareVertexProcessingNeedsVertexShadersOneZero) {

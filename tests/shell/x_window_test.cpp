@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/dinput/dinput.h"
 #include "platform/win32/window_bridge.h"
 #include "platform/win32/window_testing.h"
 #include "shell/d3dapp.h"
@@ -107,8 +108,33 @@ TEST_F(XWindowTest, ClientAreaIsTheBackBufferAndFullScreenCoversTheScreen) {
     SCOPED_TRACE(keepWindowed ? "VANTOREL_WINDOWED=1" : "full screen");
     if (keepWindowed) setenv("VANTOREL_WINDOWED", "1", 1);
     else unsetenv("VANTOREL_WINDOWED");
+    IDirectInput8* input = nullptr;
+    ASSERT_EQ(DI_OK,
+              DirectInput8Create(nullptr, 0x0800, IID_IDirectInput8A, reinterpret_cast<void**>(&input), nullptr));
     CClearApp app;
     ASSERT_EQ(S_OK, app.Create(GetModuleHandle(nullptr)));
+    IDirectInputDevice8* mouse = nullptr;
+    ASSERT_EQ(DI_OK, input->CreateDevice(GUID_SysMouse, &mouse, nullptr));
+    mouse->SetDataFormat(&c_dfDIMouse);
+    mouse->SetCooperativeLevel(app.m_hWnd, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND);
+    mouse->Acquire();
+    // Mouse motion counts back-buffer pixels, whatever the window's size on the screen.
+    const auto expectMotionInBackBufferPixels = [&] {
+      DIMOUSESTATE state;
+      MSG msg;
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+      mouse->GetDeviceState(sizeof state, &state);  // the pointer's own motion as the window moved
+      SDL_Event motion = {};
+      motion.type = SDL_MOUSEMOTION;
+      motion.motion.xrel = motion.motion.yrel = 1000;
+      SDL_PushEvent(&motion);
+      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+      ASSERT_EQ(DI_OK, mouse->GetDeviceState(sizeof state, &state));
+      float scaleX = 0, scaleY = 0;
+      WindowGetMotionScale(app.m_hWnd, &scaleX, &scaleY);
+      EXPECT_NEAR(state.lX, 1000 * scaleX, 1) << "the cursor moves at the speed of another screen size";
+      EXPECT_NEAR(state.lY, 1000 * scaleY, 1) << "the cursor moves at the speed of another screen size";
+    };
     const ::Window x = XWindowOf(app.m_hWnd);
     ASSERT_NE(0u, x);
     ServerView view = SizeWhenSettled(m_display, x, 500, 375);
@@ -122,6 +148,7 @@ TEST_F(XWindowTest, ClientAreaIsTheBackBufferAndFullScreenCoversTheScreen) {
     view = SizeWhenSettled(m_display, x, width, height);
     EXPECT_EQ(width, view.width);
     EXPECT_EQ(height, view.height);
+    expectMotionInBackBufferPixels();
 
     ASSERT_EQ(S_OK, app.ToggleFullscreen());
     ASSERT_EQ(S_OK, app.Render3DEnvironment());
@@ -132,6 +159,9 @@ TEST_F(XWindowTest, ClientAreaIsTheBackBufferAndFullScreenCoversTheScreen) {
     GetClientRect(app.m_hWnd, &client);
     EXPECT_EQ(500, client.right);
     EXPECT_EQ(375, client.bottom);
+    expectMotionInBackBufferPixels();
+    mouse->Release();
+    input->Release();
     SendMessage(app.m_hWnd, WM_CLOSE, 0, 0);
   }
 }

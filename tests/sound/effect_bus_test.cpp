@@ -66,6 +66,15 @@ TEST(EffectBus, AQuietMixComesOutUnchangedOnlyLaterAndAgainAfterALoudOne) {
     if (i + delay < loudFrom * 2 || i >= (loudTo + kRate) * 2) {
       ASSERT_NEAR(got[i + delay], expected[i], 1) << "sample " << i;
     }
+  // Between, the gain comes back over about 60 ms: its dip 5 ms after the loud stretch
+  // has shrunk to e^(-55/60) of itself 55 ms later.
+  const auto dip = [&](size_t ms) {
+    double sum = 0, n = 0;
+    for (size_t i = (loudTo + kRate * ms / 1000) * 2, end = i + 352; i < end; ++i)
+      if (std::abs(expected[i]) > 5000) sum += double(got[i + delay]) / expected[i], ++n;
+    return 1 - sum / n;
+  };
+  EXPECT_NEAR(dip(60) / dip(5), std::exp(-55.0 / 60), 0.05) << "the mix does not recover over about 60 ms";
 }
 
 }  // namespace

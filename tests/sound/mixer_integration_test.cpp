@@ -109,9 +109,9 @@ TEST_F(MixerPlayback, DamagedDataIsRefusedWithoutHarm) {
 }
 
 // The peak of what the mixer wrote on SDL's disk driver while `play` started a sound and
-// waited for its end; 0 when nothing was written.
+// waited for its end; 0 when nothing was written. `loud` counts the samples above half the peak.
 template <typename Play>
-int PeakOnDisk(Play play) {
+int PeakOnDisk(Play play, size_t* loud = nullptr) {
   const std::string dir = MakeTempDir(), path = dir + "/out.raw";
   EXPECT_FALSE(dir.empty());
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
@@ -119,7 +119,10 @@ int PeakOnDisk(Play play) {
   EXPECT_TRUE(FSOUND_Init(44100, 32, 1)) << SDL_GetError();
   play();
   FSOUND_Close();
-  const int peak = PeakOf16BitSamples(ReadWholeFile(path));
+  const std::vector<unsigned char> bytes = ReadWholeFile(path);
+  const int peak = PeakOf16BitSamples(bytes);
+  for (size_t i = 0; loud && i + 1 < bytes.size(); i += 2)
+    *loud += std::abs(int16_t(bytes[i] | bytes[i + 1] << 8)) > peak / 2;
   RemoveTree(dir);
   return peak;
 }
@@ -154,31 +157,39 @@ void PlaySongToItsEnd(int volume) {
 }
 
 TEST_F(MixerPlayback, DiskDriverOutputIsAudible) {
+  size_t loud = 0;
   const int samplePeak = PeakOnDisk([] {
     EXPECT_GE(PlayEffectToItsEnd(MakeSineWav(44100, 440, 300, 12000)), 200u);
     SDL_Delay(100);
-  });
+  }, &loud);
+  // A sine is above half its peak two thirds of the time: 300 ms of both sides.
+  EXPECT_NEAR(loud, 44100 * 0.3 * 2 * 2 / 3, 1000) << "the effect is not heard whole";
   const int songPeak = PeakOnDisk([] { PlaySongToItsEnd(256); });
   // Full volume sine of amplitude 12000: far above silence whatever the mixing.
   EXPECT_GT(samplePeak, 3000);
   EXPECT_GT(songPeak, 1000);
 }
 
+// Plays `wav` at full volume on every one of the 32 channels at once, to its end.
+void PlayOnEveryChannel(const std::vector<unsigned char>& wav) {
+  FSOUND_SetSFXMasterVolume(255);
+  FSOUND_SAMPLE* sample = FSOUND_Sample_Load(FSOUND_FREE, reinterpret_cast<const char*>(wav.data()), 0x8001,
+                                             static_cast<int>(wav.size()));
+  ASSERT_NE(sample, nullptr);
+  int channels[32];
+  for (int& channel : channels) ASSERT_GE(channel = FSOUND_PlaySound(FSOUND_FREE, sample), 0);
+  EXPECT_EQ(FSOUND_PlaySound(FSOUND_FREE, sample), -1) << "every channel is taken";
+  WaitWhilePlaying(channels[31]);
+  SDL_Delay(100);
+}
+
 TEST_F(MixerPlayback, ThirtyTwoFullScaleEffectsAtFullVolumeStayUnderFullScale) {
-  const int peak = PeakOnDisk([] {
-    FSOUND_SetSFXMasterVolume(255);
-    const std::vector<unsigned char> wav = MakeSineWav(44100, 440, 300, 32767);
-    FSOUND_SAMPLE* sample = FSOUND_Sample_Load(FSOUND_FREE, reinterpret_cast<const char*>(wav.data()), 0x8001,
-                                               static_cast<int>(wav.size()));
-    ASSERT_NE(sample, nullptr);
-    int channels[32];
-    for (int& channel : channels) ASSERT_GE(channel = FSOUND_PlaySound(FSOUND_FREE, sample), 0);
-    EXPECT_EQ(FSOUND_PlaySound(FSOUND_FREE, sample), -1) << "every channel is taken";
-    WaitWhilePlaying(channels[31]);
-    SDL_Delay(100);
-  });
+  const int peak = PeakOnDisk([] { PlayOnEveryChannel(MakeSineWav(44100, 440, 300, 32767)); });
   EXPECT_LT(peak, 32767) << "the sum of the channels was clipped";
   EXPECT_GT(peak, 20000) << "the effects should be loud";
+  // Every channel is heard: 32 slow quiet swells, summed under the ceiling, peak at 32 times one.
+  const int quiet = PeakOnDisk([] { PlayOnEveryChannel(MakeSineWav(44100, 1, 300, 800)); });
+  EXPECT_GT(quiet, 32 * 800 * 9 / 10) << "effects played on some of the 32 channels are silent";
 }
 
 // The options' sliders act on the mix: an effect comes out in proportion to the effects
