@@ -15,7 +15,7 @@
 #   --valgrind         under valgrind's memcheck (slow: give it few actions)
 #   --vsync            frames wait for the vertical sync, as when players run the game
 #   --busy N           N busy loops beside the soak for its whole length
-#   --actions N        actions a session (default 14)
+#   --actions N        actions a session (default 14; under 6, no round of the move styles)
 #   --seed N           the first session's seed (default: from the clock)
 #
 # A crashed session keeps its folder and its core dump, and its backtrace is printed; so
@@ -79,12 +79,15 @@ for ((n = 0; n < busy; ++n)); do
   (while :; do :; done) &
   busy_pids+=("$!")
 done
+# The harness is built with AddressSanitizer, which would pass on a core size of 0 to the
+# games it starts (its disable_coredump, set again in play()).
 ulimit -c unlimited
 
 # One session; its output goes to $results/<n>.out.
 play() {
   env SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 VANTOREL_E2E_GAME_DIR="$game_dir" \
     TSAN_OPTIONS="exitcode=0 ${TSAN_OPTIONS:-}" VANTOREL_E2E_PATIENCE="$patience" \
+    ASAN_OPTIONS="disable_coredump=0 ${ASAN_OPTIONS:-}" \
     VANTOREL_E2E_WRAPPER="${wrapper[*]}" VANTOREL_SOAK_SEED=$((seed + $1)) VANTOREL_SOAK_ACTIONS="$actions" \
     "$harness/soak_session" >"$results/$1.out" 2>&1 || true
 }
@@ -116,10 +119,12 @@ look_at() {
   end=$(sed 's/.*end=\([^ ]*\).*/\1/' <<<"$line")
   total_moves=$((total_moves + moves))
   misses=$((misses + $(sed 's/.*misses=\([0-9]*\).*/\1/' <<<"$line")))
-  local kept=0
-  if [[ $end != exit:0 ]]; then
+  local kept=0 ending
+  ending=$(sed 's/.*ending=\([^ ]*\).*/\1/' <<<"$line")
+  # The X server gone, Xlib ends the program with exit code 1; any other way ends with 0.
+  if [[ $end != exit:0 && ! ($ending == display && $end == exit:1) ]]; then
     crashes=$((crashes + 1)) kept=1
-    echo "session $1 (seed $((seed + $1))): the game ended with $end; kept in $folder"
+    echo "session $1 (seed $((seed + $1))): brought to an end by $ending, the game ended with $end; kept in $folder"
     tail -20 "$folder/game.out"
     for core in "$folder"/core*; do
       [[ -f $core ]] && gdb -q -batch -ex 'info threads' -ex 'thread apply all bt 25' "$game_dir/vantorel" "$core" 2>&1 |

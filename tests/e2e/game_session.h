@@ -75,6 +75,11 @@ class GameSession {
     return m_game.WaitExit(timeoutMs, exitCode, signalled);
   }
   pid_t Pid() const { return m_game.Pid(); }
+  // The display goes away under the running game; nothing more can be seen or sent.
+  void CloseDisplay() {
+    m_pX.reset();
+    m_display.Stop();
+  }
   // The signal that ended the game, or 0.
   int Signal() const { return m_game.Signal(); }
 

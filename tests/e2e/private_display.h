@@ -12,6 +12,8 @@ class PrivateDisplay {
   // Starts Xvfb with one 1280x1024 24-bit screen; Name() is ":N" once it accepts clients.
   bool Start(std::string* error);
   const std::string& Name() const { return m_name; }
+  // The server goes, as when a player's X session ends under a running program.
+  void Stop() { m_server.Stop(); }
 
  private:
   ChildProcess m_server;

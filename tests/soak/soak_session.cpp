@@ -3,9 +3,11 @@
 // first run's own), take-backs, saves and loads, runs completed, a full board to the
 // records, new games, songs and switches changed in the options. The session looks out
 // for the game's end above all: it prints one line that tools/soak.sh reads,
-//   SOAK folder=<kept folder> started=<yes|no> moves=<moves made> misses=<actions astray> end=<how it ended>
-// where the end is "exit:<code>", "signal:<number>" or "hung". A miss (a ball that did not
-// hop, a board not seen) is the harness losing its way on a busy machine, not a fault.
+//   SOAK folder=<kept folder> started=<yes|no> moves=<moves made> misses=<actions astray>
+//        ending=<exitscreen|terminate|display> end=<exit:<code>|signal:<number>|hung>
+// the ending being how the run was brought to an end and the end how the game ended. A
+// miss (a ball that did not hop, a board not seen) is the harness losing its way on a
+// busy machine, not a fault.
 // VANTOREL_SOAK_SEED picks the session's choices, VANTOREL_SOAK_ACTIONS how many.
 #include <X11/keysym.h>
 #include <signal.h>
@@ -145,9 +147,17 @@ class SoakSession : public EndToEndTest {
     }
   }
 
-  // The exit screen, as a player leaves; the end of the process, however it comes.
-  std::string End() {
-    if (game.Running()) {
+  // The end of the game, in one of the ways a run ends: the exit screen, the desktop
+  // closing the window (SIGTERM), or the X server going away (Xlib then ends the
+  // program with exit code 1). Returns how it ended: "exit:<code>", "signal:<n>", "hung".
+  std::string End(const char** ending) {
+    const int way = Pick(4);
+    *ending = way == 0 ? "display" : way == 1 ? "terminate" : "exitscreen";
+    if (game.Running() && way == 0) {
+      game.CloseDisplay();
+    } else if (game.Running() && way == 1) {
+      kill(game.Pid(), SIGTERM);
+    } else if (game.Running()) {
       BackToPlay();
       ChooseMenuItem(5);
       game.WaitFor([](const ScreenImage&) { return false; }, 2000);
@@ -156,7 +166,6 @@ class SoakSession : public EndToEndTest {
     int code = -1;
     bool signalled = false;
     if (!game.WaitExit(60000, &code, &signalled) && !signalled) {
-      // Not ended by the exit screen: as a window closed by the desktop.
       kill(game.Pid(), SIGTERM);
       if (!game.WaitExit(60000, &code, &signalled) && !signalled) return "hung";
     }
@@ -174,11 +183,11 @@ class SoakSession : public EndToEndTest {
 
 TEST_F(SoakSession, PlaysOneSession) {
   game.Keep();  // tools/soak.sh removes it when nothing went wrong
-  // The first move in the first run's style; later a move in each style, in a random
-  // order, among the other actions.
+  // The first move in the first run's style; later, in a session of six actions or
+  // more, a move in each style, in a random order, among the other actions.
   enum Action { kMove, kStyle, kTakeBack, kRun, kMenu, kFull, kOptions };
-  std::vector<Action> plan(5, kStyle);
-  const unsigned actions = std::max(6u, EnvNumber("VANTOREL_SOAK_ACTIONS", 14));
+  const unsigned actions = std::max(1u, EnvNumber("VANTOREL_SOAK_ACTIONS", 14));
+  std::vector<Action> plan(actions >= 6 ? 5 : 0, kStyle);
   while (plan.size() + 1 < actions) {
     static constexpr Action kOthers[] = {kMove, kMove, kMove, kTakeBack, kRun, kMenu, kFull, kOptions};
     plan.push_back(kOthers[Pick(static_cast<int>(std::size(kOthers)))]);
@@ -223,8 +232,9 @@ TEST_F(SoakSession, PlaysOneSession) {
       BackToPlay();
     }
   }
-  const std::string end = End();
-  std::printf("SOAK folder=%s started=%s moves=%d misses=%d end=%s\n", game.Folder().c_str(), started ? "yes" : "no",
-              m_moves, misses, end.c_str());
+  const char* ending = "";
+  const std::string end = End(&ending);
+  std::printf("SOAK folder=%s started=%s moves=%d misses=%d ending=%s end=%s\n", game.Folder().c_str(),
+              started ? "yes" : "no", m_moves, misses, ending, end.c_str());
   std::fflush(stdout);
 }
