@@ -108,7 +108,7 @@ TEST_F(RecordsFileTest, TableWrittenByOneRunReadsBackInTheNext) {
     // Stale letters in the scratch rows never reach the file; a score past 9999 is capped.
     for (RecordRow& row : first.m_SaveRecords) std::memset(row.szName, 'X', sizeof row.szName);
     std::strcpy(first.m_Records[0].szName, "Ann");
-    for (int r = 1; r < 8; ++r) std::snprintf(first.m_Records[r].szName, 12, "Row%d", r);
+    for (int r = 1; r < 8; ++r) std::snprintf(first.m_Records[r].szName, 12, "Row%c", static_cast<char>('0' + r));
     first.m_Records[0].dwScore = 70000;
     first.m_Records[5].dwScore = 0;
     first.m_bSaveRecordsRequest = 1;
