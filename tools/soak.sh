@@ -121,8 +121,9 @@ look_at() {
   misses=$((misses + $(sed 's/.*misses=\([0-9]*\).*/\1/' <<<"$line")))
   local kept=0 ending
   ending=$(sed 's/.*ending=\([^ ]*\).*/\1/' <<<"$line")
-  # The X server gone, Xlib ends the program with exit code 1; any other way ends with 0.
-  if [[ $end != exit:0 && ! ($ending == display && $end == exit:1) ]]; then
+  # The X server gone, Xlib ends the program with exit code 1, or the write to its socket
+  # with SIGPIPE; any other way ends with 0.
+  if [[ $end != exit:0 && ! ($ending == display && ($end == exit:1 || $end == signal:13)) ]]; then
     crashes=$((crashes + 1)) kept=1
     echo "session $1 (seed $((seed + $1))): brought to an end by $ending, the game ended with $end; kept in $folder"
     tail -20 "$folder/game.out"
