@@ -67,7 +67,7 @@ wrapper=()
 patience=1
 if [[ $valgrind = 1 ]]; then
   patience=10
-  wrapper+=(valgrind --error-limit=no --num-callers=30 --suppressions="$root/tools/soak-valgrind.supp"
+  wrapper+=(valgrind --fair-sched=yes --error-limit=no --num-callers=30 --suppressions="$root/tools/soak-valgrind.supp"
             --log-file=valgrind.log)
 fi
 

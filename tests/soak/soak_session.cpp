@@ -41,17 +41,24 @@ class SoakSession : public EndToEndTest {
   // A random number in 0 .. n - 1.
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
 
-  // The ball at `from` sent to `to`, and the frames until it stands there.
+  // The ball at `from` clicked, then the cell `to`, and the frames until the ball stands
+  // there. The hop in between is not looked for: a game under valgrind draws a frame too
+  // seldom to show it.
   void Play(const BoardMove& move, int colour) {
-    const int failuresBefore = Failures();
-    MoveBall(move.fromI, move.fromJ, move.toI, move.toJ);
-    if (Failures() != failuresBefore) return;
-    ++m_moves;
+    game.ClickAt(game.View().PlateCentre(move.fromI, move.fromJ));
+    game.ClickAt(game.View().PlateCentre(move.toI, move.toJ));
+    ParkCursor();
     int seen = 0;
-    game.ForFrames(game.FramesIn(15000), [&](const ScreenImage& s) {
+    const bool arrived = game.ForFrames(game.FramesIn(15000), [&](const ScreenImage& s) {
       seen = BallAt(s, move.toI, move.toJ) == colour ? seen + 1 : 0;
       return seen >= 2;
     });
+    if (!arrived) {
+      ADD_FAILURE() << "the ball at (" << move.fromI << "," << move.fromJ << ") did not reach (" << move.toI << ","
+                    << move.toJ << ")";
+      return;
+    }
+    ++m_moves;
     // The drop or the run's removal that follows.
     game.ForFrames(game.FramesIn(2000), [](const ScreenImage&) { return false; });
   }
