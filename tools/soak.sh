@@ -103,7 +103,7 @@ races_in_our_code() {
 }
 
 # What a finished session left: counts, and the folder kept or removed.
-total_moves=0 crashes=0 reports=0 library_races=0 misses=0 lost=0 unstarted=0
+total_moves=0 crashes=0 reports=0 library_races=0 misses=0 lost=0 unstarted=0 valgrind_sessions=0 valgrind_errors=0
 look_at() {
   local out=$results/$1.out line folder moves end
   line=$(grep -m1 '^SOAK ' "$out" || true)
@@ -131,6 +131,11 @@ look_at() {
       [[ -f $core ]] && gdb -q -batch -ex 'info threads' -ex 'thread apply all bt 25' "$game_dir/vantorel" "$core" 2>&1 |
         grep -v '^\[New LWP' | head -300
     done
+  fi
+  if [[ -f $folder/valgrind.log ]]; then
+    valgrind_sessions=$((valgrind_sessions + 1))
+    valgrind_errors=$((valgrind_errors + $(sed -n 's/.*ERROR SUMMARY: \([0-9]*\) errors.*/\1/p' "$folder/valgrind.log" |
+      awk '{ n += $1 } END { print n + 0 }')))
   fi
   local races
   races=$(races_in_our_code "$folder/game.out")
@@ -166,4 +171,5 @@ while ((done_count < sessions)); do
 done
 echo "harness misses: $misses; sessions not brought into play: $unstarted; lost: $lost; with tool reports: $reports;" \
   "ThreadSanitizer reports inside libraries only: $library_races; results in $results"
+[[ $valgrind_sessions = 0 ]] || echo "valgrind: $valgrind_errors errors in $valgrind_sessions sessions"
 echo "$sessions sessions, $total_moves moves, $crashes crashes"
