@@ -425,22 +425,6 @@ bool WindowIsFullscreen(HWND window) {
   return w && w->fullscreen;
 }
 
-void WindowGetMotionScale(HWND window, float* scaleX, float* scaleY) {
-  *scaleX = 1.0f;
-  *scaleY = 1.0f;
-  WindowObject* w = Find(window);
-  if (!w || !w->fullscreen || !w->sdl) return;
-  const RECT c = ClientScreenRect(*w);
-  int sw = 0, sh = 0;
-  SDL_GetWindowSize(w->sdl, &sw, &sh);
-  int vx = 0, vy = 0, vw = 0, vh = 0;
-  WindowLetterbox(c.right - c.left, c.bottom - c.top, sw, sh, &vx, &vy, &vw, &vh);
-  if (vw > 0 && vh > 0) {
-    *scaleX = static_cast<float>(c.right - c.left) / static_cast<float>(vw);
-    *scaleY = static_cast<float>(c.bottom - c.top) / static_cast<float>(vh);
-  }
-}
-
 void WindowAddNoticeListener(WindowNoticeListener listener, void* user) {
   g_noticeListeners.push_back({listener, user});
 }

@@ -23,9 +23,6 @@ HWND WindowFromSdlWindowId(uint32_t windowId);
 bool WindowEnterFullscreen(HWND window, int width, int height);
 void WindowLeaveFullscreen(HWND window);
 bool WindowIsFullscreen(HWND window);
-// Back-buffer pixels per SDL window pixel for relative mouse motion: 1 windowed,
-// the letterbox scale in full screen.
-void WindowGetMotionScale(HWND window, float* scaleX, float* scaleY);
 // Where the width x height image lies in a drawable of drawableWidth x
 // drawableHeight: scaled by the largest factor that fits, centred.
 void WindowLetterbox(int width, int height, int drawableWidth, int drawableHeight, int* x, int* y, int* w,

@@ -3,6 +3,7 @@
 // and a minimise the user undoes lets the frames go on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -29,6 +30,7 @@ class CClearApp : public CD3DApplication {
     m_dwCreationHeight = 375;
   }
   using CD3DApplication::m_bWindowed;
+  using CD3DApplication::m_BackBufferDesc;
   using CD3DApplication::m_hWnd;
   std::atomic<int> frames{0};
   int minimiseAt = -1;
@@ -118,8 +120,9 @@ TEST_F(XWindowTest, ClientAreaIsTheBackBufferAndFullScreenCoversTheScreen) {
     mouse->SetDataFormat(&c_dfDIMouse);
     mouse->SetCooperativeLevel(app.m_hWnd, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND);
     mouse->Acquire();
-    // Mouse motion counts back-buffer pixels, whatever the window's size on the screen.
-    const auto expectMotionInBackBufferPixels = [&] {
+    // Mouse motion counts back-buffer pixels, whatever the window's size on the screen: the
+    // back buffer is shown letterboxed in a window of `width` x `height` screen pixels.
+    const auto expectMotionInBackBufferPixels = [&](int width, int height) {
       DIMOUSESTATE state;
       MSG msg;
       while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
@@ -130,10 +133,10 @@ TEST_F(XWindowTest, ClientAreaIsTheBackBufferAndFullScreenCoversTheScreen) {
       SDL_PushEvent(&motion);
       while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
       ASSERT_EQ(DI_OK, mouse->GetDeviceState(sizeof state, &state));
-      float scaleX = 0, scaleY = 0;
-      WindowGetMotionScale(app.m_hWnd, &scaleX, &scaleY);
-      EXPECT_NEAR(state.lX, 1000 * scaleX, 1) << "the cursor moves at the speed of another screen size";
-      EXPECT_NEAR(state.lY, 1000 * scaleY, 1) << "the cursor moves at the speed of another screen size";
+      const float scale = std::max(static_cast<float>(app.m_BackBufferDesc.Width) / static_cast<float>(width),
+                                   static_cast<float>(app.m_BackBufferDesc.Height) / static_cast<float>(height));
+      EXPECT_NEAR(state.lX, 1000 * scale, 1) << "the cursor moves at the speed of another screen size";
+      EXPECT_NEAR(state.lY, 1000 * scale, 1) << "the cursor moves at the speed of another screen size";
     };
     const ::Window x = XWindowOf(app.m_hWnd);
     ASSERT_NE(0u, x);
@@ -148,7 +151,7 @@ TEST_F(XWindowTest, ClientAreaIsTheBackBufferAndFullScreenCoversTheScreen) {
     view = SizeWhenSettled(m_display, x, width, height);
     EXPECT_EQ(width, view.width);
     EXPECT_EQ(height, view.height);
-    expectMotionInBackBufferPixels();
+    expectMotionInBackBufferPixels(view.width, view.height);
 
     ASSERT_EQ(S_OK, app.ToggleFullscreen());
     ASSERT_EQ(S_OK, app.Render3DEnvironment());
@@ -159,7 +162,7 @@ TEST_F(XWindowTest, ClientAreaIsTheBackBufferAndFullScreenCoversTheScreen) {
     GetClientRect(app.m_hWnd, &client);
     EXPECT_EQ(500, client.right);
     EXPECT_EQ(375, client.bottom);
-    expectMotionInBackBufferPixels();
+    expectMotionInBackBufferPixels(view.width, view.height);
     mouse->Release();
     input->Release();
     SendMessage(app.m_hWnd, WM_CLOSE, 0, 0);
