@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win32/ascii_case.h"
 #include "platform/win32/kept_file.h"
 
 namespace {
@@ -20,11 +21,10 @@ const uint16_t kLanguageEnglishUs = 0x409;
 
 uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
-std::string UpperAscii(const std::string& text) {
+// Names are stored in capitals, by the rule the reader matches them with.
+std::string UpperName(const std::string& text) {
   std::string upper = text;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : upper) c = UpperAscii(static_cast<unsigned char>(c));
   return upper;
 }
 
@@ -61,7 +61,7 @@ std::vector<Entry> SortedEntries(const std::vector<PeResource>& resources) {
   std::vector<Entry> entries;
   for (const PeResource& resource : resources) {
     if (resource.name.empty()) continue;
-    entries.push_back(Entry{UpperAscii(resource.name), &resource.data});
+    entries.push_back(Entry{UpperName(resource.name), &resource.data});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   const auto sameName = [](const Entry& a, const Entry& b) { return a.name == b.name; };
@@ -196,7 +196,7 @@ bool WriteResourceDll(const std::string& path, const std::vector<PeResource>& re
         problem = "resource name \"" + resource.name + "\" is not printable ASCII";
       }
     }
-    const std::string upper = UpperAscii(resource.name);
+    const std::string upper = UpperName(resource.name);
     if (problem.empty() && std::find(seen.begin(), seen.end(), upper) != seen.end()) {
       problem = "resource name \"" + resource.name + "\" is given twice";
     }
