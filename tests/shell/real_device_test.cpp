@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <utility>
@@ -258,35 +259,48 @@ TEST_F(RealDeviceTest, MinimiseLosesTheDeviceRestoreResetsItAndMouseMotionArrive
   CDrawApp app;
   ASSERT_EQ(S_OK, app.Create(GetModuleHandle(nullptr)));
   static Uint32 id;
-  static int restoresBefore;
+  static int restoresBefore, closedAt;
   id = SDL_GetWindowID(WindowGetSdlWindow(app.m_hWnd));
-  restoresBefore = 0;
+  restoresBefore = closedAt = 0;
   app.onFrame = [](CDrawApp& a) {
     if (a.frames == 3) {
       restoresBefore = a.restores;
       PushWindowEvent(id, SDL_WINDOWEVENT_MINIMIZED);
       PushWindowEvent(id, SDL_WINDOWEVENT_RESTORED);
-      SDL_Event motion = {};
-      motion.type = SDL_MOUSEMOTION;
-      motion.motion.windowID = id;
-      motion.motion.x = 10;
-      motion.motion.y = 20;
-      SDL_PushEvent(&motion);
     }
-    if (a.frames == 6) PushWindowEvent(id, SDL_WINDOWEVENT_CLOSE);  // the title bar's close button
-    if (a.frames == 30) PostMessage(a.m_hWnd, WM_CLOSE, 0, 0);       // a safety net
+    // The display's pointer is shared with other programs: a real motion read in the same
+    // pump replaces ours, as only the latest unread motion is kept. Ours goes again each
+    // frame until it is seen; then the title bar's close button.
+    if (a.frames >= 3 && !closedAt) {
+      const bool moved = std::any_of(a.seen.begin(), a.seen.end(), [](const std::pair<UINT, LPARAM>& m) {
+        return m.first == WM_MOUSEMOVE && m.second == MAKELPARAM(10, 20);
+      });
+      if (moved) {
+        PushWindowEvent(id, SDL_WINDOWEVENT_CLOSE);
+        closedAt = a.frames;
+      } else {
+        SDL_Event motion = {};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = id;
+        motion.motion.x = 10;
+        motion.motion.y = 20;
+        SDL_PushEvent(&motion);
+      }
+    }
+    if (a.frames == 300) PostMessage(a.m_hWnd, WM_CLOSE, 0, 0);  // a safety net
   };
   EXPECT_EQ(0, app.Run());
   EXPECT_EQ(restoresBefore + 1, app.restores);  // reset once after the restore, no frame lost for good
-  EXPECT_EQ(6, app.frames) << "the window's close button did not end the program";
-  bool sizedMinimised = false, moved = false, cursorAsked = false;
+  EXPECT_NE(0, closedAt) << "mouse motion never arrived as WM_MOUSEMOVE at the point it was made";
+  if (closedAt) {
+    EXPECT_EQ(closedAt, app.frames) << "the window's close button did not end the program";
+  }
+  bool sizedMinimised = false, cursorAsked = false;
   for (const auto& m : app.seen) {
     sizedMinimised |= m.first == WM_SIZE && m.second == 0;
-    moved |= m.first == WM_MOUSEMOVE && m.second == MAKELPARAM(10, 20);
     cursorAsked |= m.first == WM_SETCURSOR && HIWORD(m.second) == WM_MOUSEMOVE;
   }
   EXPECT_TRUE(sizedMinimised);
-  EXPECT_TRUE(moved);
   EXPECT_TRUE(cursorAsked);
   EXPECT_EQ(0u, app.held->Release());
 }
