@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -18,11 +17,7 @@ namespace {
 class DirectInputDevices : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    m_bVideo = display && *display && SDL_Init(SDL_INIT_VIDEO) == 0;
-    if (!m_bVideo) {
-      ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    }
+    ASSERT_TRUE(StartSdlForInput(&m_bVideo)) << "the X display in DISPLAY never let SDL in";
     DirectInputResetForTesting();
     Pump({});  // whatever the display had queued
     ASSERT_EQ(DirectInput8Create(nullptr, 0x0800, IID_IDirectInput8A, reinterpret_cast<void**>(&m_pDI), nullptr),
@@ -307,7 +302,7 @@ TEST_F(DirectInputDevices, AnExclusiveMouseCapturesThePointerWhileAcquired) {
   Pump({});
   DirectInputSetFocus(true);
   OpenDevices();
-  EXPECT_TRUE(SDL_GetRelativeMouseMode());
+  EXPECT_TRUE(SDL_GetRelativeMouseMode()) << SDL_GetError() << " driver " << SDL_GetCurrentVideoDriver() << " focus " << (void*)SDL_GetKeyboardFocus() << " mfocus " << (void*)SDL_GetMouseFocus() << " win " << (void*)window;
   m_pMouse->Unacquire();
   EXPECT_FALSE(SDL_GetRelativeMouseMode());
   m_pMouse->Acquire();

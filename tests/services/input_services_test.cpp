@@ -2,7 +2,6 @@
 // its keyboard and mouse (under Xvfb when there is a display).
 #include <SDL.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/dinput/dinput_bridge.h"
@@ -18,11 +17,7 @@ class InputServices : public ServicesTest {
  protected:
   void SetUp() override {
     ServicesTest::SetUp();
-    const char* display = std::getenv("DISPLAY");
-    m_bVideo = display && *display && SDL_Init(SDL_INIT_VIDEO) == 0;
-    if (!m_bVideo) {
-      ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
-    }
+    ASSERT_TRUE(StartSdlForInput(&m_bVideo)) << "the X display in DISPLAY never let SDL in";
     Pump({});  // whatever the display had queued
   }
   void TearDown() override {

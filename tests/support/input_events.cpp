@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dinput/dinput_testing.h"
@@ -16,6 +17,19 @@ SDL_Event Blank(Uint32 type) {
 }
 
 }  // namespace
+
+bool StartSdlForInput(bool* video) {
+  *video = false;
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return SDL_Init(SDL_INIT_EVENTS) == 0;
+  for (int tries = 0; tries < 50; ++tries, SDL_Delay(100)) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) continue;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && std::strcmp(driver, "x11") == 0) return *video = true;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  return false;
+}
 
 void Pump(std::vector<SDL_Event> events) {
   for (SDL_Event& event : events) ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();

@@ -5,6 +5,13 @@
 
 #include <vector>
 
+// SDL for the input tests: video on the X display when DISPLAY names one (`*video` set),
+// events alone otherwise. The server refuses a connection now and then while other
+// programs connect and go, and SDL then takes its off-screen driver, which has no pointer
+// to capture: video is asked for again, for up to 5 s. False when the display never
+// let us in.
+bool StartSdlForInput(bool* video);
+
 // One pass of the window's message loop: pushes the events into SDL's queue, drains the
 // queue into the input devices, and tells them the queue ran dry before a frame.
 void Pump(std::vector<SDL_Event> events);
