@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 
@@ -123,18 +124,23 @@ TEST_F(XWindowTest, ClientAreaIsTheBackBufferAndFullScreenCoversTheScreen) {
     // Mouse motion counts back-buffer pixels, whatever the window's size on the screen: the
     // back buffer is shown letterboxed in a window of `width` x `height` screen pixels.
     const auto expectMotionInBackBufferPixels = [&](int width, int height) {
-      DIMOUSESTATE state;
-      MSG msg;
-      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-      mouse->GetDeviceState(sizeof state, &state);  // the pointer's own motion as the window moved
-      SDL_Event motion = {};
-      motion.type = SDL_MOUSEMOTION;
-      motion.motion.xrel = motion.motion.yrel = 1000;
-      SDL_PushEvent(&motion);
-      while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
-      ASSERT_EQ(DI_OK, mouse->GetDeviceState(sizeof state, &state));
       const float scale = std::max(static_cast<float>(app.m_BackBufferDesc.Width) / static_cast<float>(width),
                                    static_cast<float>(app.m_BackBufferDesc.Height) / static_cast<float>(height));
+      // The display's pointer is shared with other programs, whose motion adds to ours:
+      // measured again until nothing came between.
+      DIMOUSESTATE state = {};
+      for (int tries = 0; tries < 20; ++tries) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        mouse->GetDeviceState(sizeof state, &state);  // the pointer's own motion as the window moved
+        SDL_Event motion = {};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.xrel = motion.motion.yrel = 1000;
+        SDL_PushEvent(&motion);
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&msg);
+        ASSERT_EQ(DI_OK, mouse->GetDeviceState(sizeof state, &state));
+        if (std::abs(state.lX - 1000 * scale) <= 1 && std::abs(state.lY - 1000 * scale) <= 1) break;
+      }
       EXPECT_NEAR(state.lX, 1000 * scale, 1) << "the cursor moves at the speed of another screen size";
       EXPECT_NEAR(state.lY, 1000 * scale, 1) << "the cursor moves at the speed of another screen size";
     };
